@@ -143,8 +143,11 @@ void CPageList::read(CPdfXRef& xref, int32_t rootObject) {
     } else if (countValue.kind() == ElementKind::Null ||
                (countValue.kind() == ElementKind::Reference &&
                 (countValue.getRefNumber() <= 0 ||
-                 static_cast<uint64_t>(countValue.getRefNumber()) >= entries.size()))) {
-        // A reference to no object reads as null, and the output writes it as null.
+                 static_cast<uint64_t>(countValue.getRefNumber()) >= entries.size() ||
+                 entries[static_cast<size_t>(countValue.getRefNumber())].type == 0))) {
+        // A reference to no object reads as null: one past the table (the output writes it as
+        // null) and one to a free row alike. An update's table grows past the first, so the
+        // output reads it as the second, and the two must give the same count.
         count = 0;
     }
     countValue.clear();

@@ -198,7 +198,9 @@ TEST(PageTreeShape, EveryPlaceIsAPageWithItsOwnNumber) {
 // header).
 // A root whose /Count is 0, null or a reference to no object (which every reader takes for
 // null, and which the output writes as null) has no pages to stamp, whatever its /Kids lists:
-// the output is the input with nothing stamped, and reads so again.
+// the output is the input with nothing stamped, and reads so again. An update's table grows
+// past such a reference, which may then name a free row: read again, the output still has no
+// pages (it once had the pages of its /Kids).
 TEST(PageTreeShape, ARootCountingNothingHasNoPages) {
     if (!tools::available("qpdf")) {
         GTEST_SKIP() << tools::kJudgesMissing;
@@ -211,6 +213,9 @@ TEST(PageTreeShape, ARootCountingNothingHasNoPages) {
         {"no /Kids, /Count 0", "/Count 0"},
         {"/Count null", "/Kids [3 0 R] /Count null"},
         {"/Count names no object", "/Kids [3 0 R] /Count 50 0 R"},
+        // The number an update would give its first new object: the update passes over it,
+        // and its table has a free row there.
+        {"/Count names the table's next number", "/Kids [3 0 R] /Count 6 0 R"},
     };
     for (const Case& c : cases) {
         const std::string bytes = onePageFile("/Pages 2 0 R", c.node);
@@ -223,6 +228,9 @@ TEST(PageTreeShape, ARootCountingNothingHasNoPages) {
             std::string details;
             EXPECT_TRUE(tools::qpdfCheckClean(output, details)) << details;
             EXPECT_EQ(TempDir::read(output).find("(Page 1 / "), std::string::npos);
+            TempDir again;
+            ASSERT_EQ(stampInto(again, TempDir::read(output), false).status, 0);
+            EXPECT_EQ(TempDir::read(again.file("out.pdf")).find("(Page 1 / "), std::string::npos);
         }
     }
 }
