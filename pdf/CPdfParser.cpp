@@ -341,6 +341,9 @@ void CPdfParser::parseArray(CPdfElement& out, int depth) {
         }
         CPdfElement item;
         parseObject(item, depth + 1);
+        if (!keepArrayItems_) {
+            continue;
+        }
         if (security_ && item.is(ElementKind::String)) {
             decryptString(item);
         }

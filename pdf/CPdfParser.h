@@ -27,6 +27,10 @@ class CPdfParser {
     // stream data are decrypted with its key (not a signature's /Contents, not a
     // cross-reference stream, not metadata that the file keeps clear).
     void setDecryption(const CPdfSecurityHandler* security, int64_t number, int64_t generation);
+    // The items of arrays are read as always (so that what follows an array reads the same)
+    // but not kept: each array parsed is empty, or an error where it is cut off. For a reader
+    // that wants one entry of a dictionary whose arrays may be huge.
+    void dropArrayItems() { keepArrayItems_ = false; }
 
   private:
     void parseObject(CPdfElement& out, int depth);
@@ -58,4 +62,5 @@ class CPdfParser {
     const CPdfSecurityHandler* security_ = nullptr;
     int64_t objectNumber_ = 0;
     int64_t objectGeneration_ = 0;
+    bool keepArrayItems_ = true;
 };

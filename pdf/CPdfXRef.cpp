@@ -108,7 +108,7 @@ namespace {
 // Parses the one object of a byte range of memory, as an object inside an object stream is
 // read: its window cannot open sub-streams, so a stream there has no readable data.
 void parseInMemory(CPdfXRef* xref, const std::string& bytes, size_t start, size_t end,
-                   CPdfElement& out, int fetchDepth) {
+                   CPdfElement& out, int fetchDepth, bool keepArrayItems = true) {
     auto* memory = new CPdfMemoryStream(reinterpret_cast<const unsigned char*>(bytes.data()),
                                         bytes.size(), 0, 0, CPdfXRef::nullElement());
     memory->setPos(static_cast<int64_t>(start), 0);
@@ -116,6 +116,9 @@ void parseInMemory(CPdfXRef* xref, const std::string& bytes, size_t start, size_
         auto* window = new CPdfEmbedStream(memory, CPdfXRef::nullElement(), true,
                                            static_cast<int64_t>(end - start));
         CPdfParser parser(xref, window, fetchDepth);
+        if (!keepArrayItems) {
+            parser.dropArrayItems();
+        }
         parser.parseObject(out);
     } catch (...) {
         memory->release();
@@ -126,8 +129,15 @@ void parseInMemory(CPdfXRef* xref, const std::string& bytes, size_t start, size_
 
 } // namespace
 
-void CPdfXRef::parseText(const std::string& bytes, size_t start, CPdfElement& out) {
-    parseInMemory(nullptr, bytes, start, bytes.size(), out, 0);
+ElementKind CPdfXRef::parseTextEntry(const std::string& bytes, size_t start, std::string_view key,
+                                     CPdfElement& value) {
+    CPdfElement object;
+    parseInMemory(nullptr, bytes, start, bytes.size(), object, 0, false);
+    value.clear();
+    if (object.kind() == ElementKind::Dictionary) {
+        object.getDictionary()->getEntry(key, value);
+    }
+    return object.kind();
 }
 
 const CPdfElement& CPdfXRef::nullElement() {

@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -88,9 +89,13 @@ class CPdfXRef {
     // A null element, the dictionary of the reader's windows onto the file and its objects.
     static const CPdfElement& nullElement();
 
-    // Parses the one object at start of bytes into out as a fetch parses it, without a table:
-    // its references stay references.
-    static void parseText(const std::string& bytes, size_t start, CPdfElement& out);
+    // Parses the one object at start of bytes as a fetch parses it, without a table (its
+    // references stay references), and gives its kind and, where it is a dictionary, its entry
+    // key as getEntry gives it. The items of arrays are read but not kept (an array entry
+    // comes back empty): a page-tree node may list a million kids, which a whole parse would
+    // hold as elements.
+    static ElementKind parseTextEntry(const std::string& bytes, size_t start, std::string_view key,
+                                      CPdfElement& value);
 
   private:
     // One decoded object stream: its bytes and the object numbers and offsets of its header.

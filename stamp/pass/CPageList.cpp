@@ -122,22 +122,21 @@ void CPageList::read(CPdfXRef& xref, int32_t rootObject) {
     // The root read from the text the walk reads and the copy writes (its frame), not from the
     // file past it: a frame cut at a stray "endobj" is written as it is, and the output's root
     // must read with the same /Count.
-    CPdfElement pagesRoot;
+    ElementKind rootKind = ElementKind::None;
+    CPdfElement countValue;
     if (const auto header = pdf_syntax::readObjectHeader(nodeText)) {
         try {
-            CPdfXRef::parseText(nodeText, header->bodyStart, pagesRoot);
+            rootKind = CPdfXRef::parseTextEntry(nodeText, header->bodyStart, "Count", countValue);
         } catch (const CPdfException&) {
-            pagesRoot.clear();
+            rootKind = ElementKind::None;
         }
     }
-    if (pagesRoot.kind() != ElementKind::Dictionary) {
+    if (rootKind != ElementKind::Dictionary) {
         throw CPdfException("PDF file was damaged", "the root of the page tree (object " +
                                                         std::to_string(pages) +
                                                         ") is no dictionary");
     }
     int64_t count = -1;
-    CPdfElement countValue;
-    pagesRoot.getDictionary()->getEntry("Count", countValue);
     if (countValue.kind() == ElementKind::Integer) {
         count = countValue.getInteger64();
     } else if (countValue.kind() == ElementKind::Null ||
@@ -151,7 +150,6 @@ void CPageList::read(CPdfXRef& xref, int32_t rootObject) {
         count = 0;
     }
     countValue.clear();
-    pagesRoot.clear();
     walkPageTree(nodeText, PageBox{}, 0, 0, static_cast<int32_t>(pages));
     // A root whose /Count is smaller than the pages found keeps it (see below), loop or not.
     if (auto root = editIndex_.find(static_cast<int32_t>(pages));

@@ -130,13 +130,11 @@ std::pair<ElementKind, int64_t> parsedCount(const std::string& text) {
         return {ElementKind::None, 0};
     }
     try {
-        CPdfElement node;
-        CPdfXRef::parseText(text, header->bodyStart, node);
-        if (node.kind() != ElementKind::Dictionary) {
-            return {node.kind(), 0};
-        }
         CPdfElement count;
-        node.getDictionary()->getEntry("Count", count);
+        const ElementKind kind = CPdfXRef::parseTextEntry(text, header->bodyStart, "Count", count);
+        if (kind != ElementKind::Dictionary) {
+            return {kind, 0};
+        }
         return {count.kind(),
                 count.kind() == ElementKind::Integer ? count.getInteger64() : int64_t{0}};
     } catch (const CPdfException&) {

@@ -189,6 +189,46 @@ TEST(Parser, NestingDeeperThanTheLimitThrows) {
     EXPECT_EQ(errorOf([&] { parseOne(dicts); }), "PDF file was damaged");
 }
 
+// One entry read from a dictionary's text, with its arrays' items read and dropped, is the
+// entry the whole parse gives (an array empty): whatever the arrays hold (brackets in strings,
+// nested dictionaries with the same key, a dictionary followed by "stream"), and wherever they are
+// cut off; nesting too deep throws the same way.
+TEST(Parser, AnEntryReadWithoutArrayItemsIsTheWholeParsesEntry) {
+    const std::string deep = "<< /Kids " + std::string(limits::kMaxNestingDepth + 2, '[') +
+                             std::string(limits::kMaxNestingDepth + 2, ']') + " /Count 1 >>";
+    const std::string inputs[] = {
+        "<< /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Count 1 /Kids [(]) <</Count 9>> [/Count 8] ] /Count 3 >>",
+        "<< /Kids [ (>> /Count 7) ] /Count 4 0 R >>",
+        "<< /Kids [1 2 /Count 6 >>",
+        "<< /Kids [<< /Length 0 >> stream\nendstream] /Count 5 >>",
+        "<< /Kids [[[1] 2] 3] /Count [4] >>",
+        "<< /Kids [ ) ] /Count null >>",
+        "[ /Count 1 ]",
+        "/Count",
+        deep,
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        CPdfElement whole;
+        const std::string wholeError = errorOf([&] { whole = parseOne(input); });
+        CPdfElement count;
+        ElementKind kind = ElementKind::None;
+        const std::string entryError =
+            errorOf([&] { kind = CPdfXRef::parseTextEntry(input, 0, "Count", count); });
+        ASSERT_EQ(entryError, wholeError);
+        if (!wholeError.empty()) {
+            continue;
+        }
+        EXPECT_EQ(kind, whole.kind());
+        CPdfElement expected;
+        if (whole.kind() == ElementKind::Dictionary) {
+            whole.getDictionary()->getEntry("Count", expected);
+        }
+        EXPECT_EQ(describe(count), expected.is(ElementKind::Array) ? "[]" : describe(expected));
+    }
+}
+
 TEST(ParserStream, LengthMustLeadToEndstream) {
     auto parseStream = [](const std::string& text) {
         return errorOf([&] {
